@@ -120,6 +120,8 @@ int searchNode(SearchThread& t, int alpha, int beta, int depth, int ply, bool cu
   if (!pvNode && tableHit && entry.depth >= depth &&
       tableValueFits(entry.bound, tableValue, alpha, beta)) {
     ttMarkUsed(entrySlot);
+    if (tableValue >= beta && !isNoMove(tableMove) && !isTactical(tableMove))
+      rewardTableCutoff(t, ply, state.side, tableMove, board.squares[tableMove.from], depth);
     return tableValue;
   }
 
@@ -319,7 +321,7 @@ int searchNode(SearchThread& t, int alpha, int beta, int depth, int ply, bool cu
         if (two) stat += (*two)[piece][move.to];
         r -= stat / REDUCTION_HISTORY_DIVISOR;
       } else {
-        r -= 1;
+        r -= 1 + t.history.capture[piece][move.to][move.captured] / REDUCTION_CAPTURE_DIVISOR;
       }
       const int reduced = std::max(1, std::min(newDepth, newDepth - r));
       v = -searchNode(t, -alpha - 1, -alpha, reduced, ply + 1, true, NODE_NONPV, child, childState);
