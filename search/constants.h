@@ -60,6 +60,7 @@ constexpr int DEEPER_MARGIN = 40;  // a re-search beating the best by this goes 
 // ---- Quiescence ----
 constexpr int QS_FUTILITY_MARGIN = 160;          // a capture must be able to lift alpha by this
 constexpr int QS_TABLE_DEPTH = 0;                // the depth its table entries carry
+constexpr int QS_QUIET_EVASIONS = 2;             // quiet replies to a check tried once one holds
 
 // ---- Iterative deepening ----
 constexpr int ASPIRATION_DELTA = 18;
