@@ -35,13 +35,6 @@ inline int lateMoveLimit(int depth, bool improving) {
   return improving ? 3 + depth * depth : (3 + depth * depth) / 2;
 }
 
-// A move whose from- or to-square lies on a line, diagonal or knight jump of the enemy king may
-// give check; such moves are never pruned by their count or their history.
-inline bool mayGiveCheck(const Board& board, const PlyState& state, Move m) {
-  const int king = board.kingSquare[state.side ^ 1];
-  return lineHint[king][m.from] | lineHint[king][m.to];
-}
-
 inline bool hasPieces(const Board& board, int side) {
   return board.materialMg[side] - board.pieceCount[codeFor(side, PAWN)] * PieceValueMg[0] >
          NULL_MOVE_MIN_MATERIAL / 2;
@@ -248,7 +241,7 @@ int searchNode(SearchThread& t, int alpha, int beta, int depth, int ply, bool cu
     if (bestValue > -MATE_THRESHOLD && hasPieces(board, side)) {
       const int lmrDepth = std::max(
           depth - 1 - reductions[std::min(depth, MAX_PLY - 1)][std::min(moveCount, 63)], 0);
-      if (quiet && !inCheck && !mayGiveCheck(board, state, move)) {
+      if (quiet && !inCheck && !quietMoveChecks(board, state, move)) {
         // Move-count pruning skips this move only: a later quiet move may still give check.
         if (depth <= LATE_MOVE_MAX_DEPTH && moveCount >= lateMoveLimit(depth, improving)) continue;
         if (lmrDepth < HISTORY_PRUNE_MAX_DEPTH && history < -HISTORY_PRUNE_PER_DEPTH * depth)
