@@ -35,13 +35,6 @@ inline int lateMoveLimit(int depth, bool improving) {
   return improving ? 3 + depth * depth : (3 + depth * depth) / 2;
 }
 
-// A move whose from- or to-square lies on a line, diagonal or knight jump of the enemy king may
-// give check; such moves are never pruned by their count or their history.
-inline bool mayGiveCheck(const Board& board, const PlyState& state, Move m) {
-  const int king = board.kingSquare[state.side ^ 1];
-  return lineHint[king][m.from] | lineHint[king][m.to];
-}
-
 inline bool hasPieces(const Board& board, int side) {
   return board.materialMg[side] - board.pieceCount[codeFor(side, PAWN)] * PieceValueMg[0] >
          NULL_MOVE_MIN_MATERIAL / 2;
@@ -120,6 +113,8 @@ int searchNode(SearchThread& t, int alpha, int beta, int depth, int ply, bool cu
   if (!pvNode && tableHit && entry.depth >= depth &&
       tableValueFits(entry.bound, tableValue, alpha, beta)) {
     ttMarkUsed(entrySlot);
+    if (tableValue >= beta && !isNoMove(tableMove) && !isTactical(tableMove))
+      rewardTableCutoff(t, ply, state.side, tableMove, board.squares[tableMove.from], depth);
     return tableValue;
   }
 
@@ -246,7 +241,7 @@ int searchNode(SearchThread& t, int alpha, int beta, int depth, int ply, bool cu
     if (bestValue > -MATE_THRESHOLD && hasPieces(board, side)) {
       const int lmrDepth = std::max(
           depth - 1 - reductions[std::min(depth, MAX_PLY - 1)][std::min(moveCount, 63)], 0);
-      if (quiet && !inCheck && !mayGiveCheck(board, state, move)) {
+      if (quiet && !inCheck && !quietMoveChecks(board, state, move)) {
         // Move-count pruning skips this move only: a later quiet move may still give check.
         if (depth <= LATE_MOVE_MAX_DEPTH && moveCount >= lateMoveLimit(depth, improving)) continue;
         if (lmrDepth < HISTORY_PRUNE_MAX_DEPTH && history < -HISTORY_PRUNE_PER_DEPTH * depth)
@@ -319,7 +314,7 @@ int searchNode(SearchThread& t, int alpha, int beta, int depth, int ply, bool cu
         if (two) stat += (*two)[piece][move.to];
         r -= stat / REDUCTION_HISTORY_DIVISOR;
       } else {
-        r -= 1;
+        r -= 1 + t.history.capture[piece][move.to][move.captured] / REDUCTION_CAPTURE_DIVISOR;
       }
       const int reduced = std::max(1, std::min(newDepth, newDepth - r));
       v = -searchNode(t, -alpha - 1, -alpha, reduced, ply + 1, true, NODE_NONPV, child, childState);

@@ -13,6 +13,7 @@ void clearMoveHistory(MoveHistory& h) {
   std::memset(h.capture, 0, sizeof h.capture);
   std::memset(h.continuation, 0, sizeof h.continuation);
   std::memset(h.correction, 0, sizeof h.correction);
+  std::memset(h.pieceCorrection, 0, sizeof h.pieceCorrection);
   for (auto& row : h.counterMove)
     for (Move& m : row) m = NO_MOVE;
 }
@@ -27,21 +28,43 @@ inline uint32_t pawnIndex(const Board& board) {
 }
 static_assert(CORRECTION_ENTRIES == 1 << 14, "pawnIndex gives 14 bits");
 
+// One side's knights, bishops, rooks, queens and king, folded the same way.
+inline uint32_t pieceIndex(const Board& board, int colour) {
+  uint64_t mixed = 0;
+  for (uint8_t kind = KNIGHT; kind <= KING; ++kind)
+    mixed = (mixed ^ board.pieceBitboards[codeFor(colour, kind)]) * 0x9E3779B97F4A7C15ULL;
+  return uint32_t((mixed ^ mixed >> 29) >> 50);
+}
+
+// The pawn entry counts whole, each side's piece entry half.
+inline int correctionOf(const MoveHistory& h, const Board& board, int side) {
+  return h.correction[side][pawnIndex(board)] +
+         (h.pieceCorrection[WHITE][side][pieceIndex(board, WHITE)] +
+          h.pieceCorrection[BLACK][side][pieceIndex(board, BLACK)]) / 2;
+}
+
+// Moves `entry` part of the way to where it would have predicted `searched`.
+inline void correctEntry(int16_t& entry, int depth, int searched, int corrected) {
+  // Deeper results weigh more.
+  const int weight = std::min(depth + 1, 16);
+  const int target = std::clamp((searched - corrected) * CORRECTION_GRAIN + entry,
+                                -CORRECTION_LIMIT, CORRECTION_LIMIT);
+  entry = int16_t((entry * (256 - weight) + target * weight) / 256);
+}
+
 }  // namespace
 
 int correctedEval(const MoveHistory& h, const Board& board, int side, int raw) {
-  const int corrected = raw + h.correction[side][pawnIndex(board)] / CORRECTION_GRAIN;
+  const int corrected = raw + correctionOf(h, board, side) / CORRECTION_GRAIN;
   return std::clamp(corrected, -EVAL_SCORE_LIMIT, EVAL_SCORE_LIMIT);
 }
 
 void updateCorrection(MoveHistory& h, const Board& board, int side, int depth, int searched,
                       int corrected) {
-  int16_t& entry = h.correction[side][pawnIndex(board)];
-  // Deeper results weigh more; each moves the entry part of the way to what it saw.
-  const int weight = std::min(depth + 1, 16);
-  const int target = std::clamp((searched - corrected) * CORRECTION_GRAIN + entry,
-                                -CORRECTION_LIMIT, CORRECTION_LIMIT);
-  entry = int16_t((entry * (256 - weight) + target * weight) / 256);
+  correctEntry(h.correction[side][pawnIndex(board)], depth, searched, corrected);
+  for (int colour : {WHITE, BLACK})
+    correctEntry(h.pieceCorrection[colour][side][pieceIndex(board, colour)], depth, searched,
+                 corrected);
 }
 
 namespace {
@@ -99,4 +122,8 @@ void rewardMoveIntoFailLow(SearchThread& t, int ply, int depth) {
   const Move move = previous->move;
   if (isNoMove(move) || move.captured != EMPTY || isPromotionKind(move.kind)) return;
   addQuiet(t, ply - 1, sideOfCode(previous->piece), move, previous->piece, historyBonus(depth));
+}
+
+void rewardTableCutoff(SearchThread& t, int ply, int side, Move move, uint8_t piece, int depth) {
+  addQuiet(t, ply, side, move, piece, historyBonus(depth));
 }

@@ -30,6 +30,7 @@ struct MoveHistory {
   ContinuationHistory continuation;
   Move counterMove[PIECE_CODES][64];  // the quiet reply that refuted [previous piece][previous to]
   CorrectionHistory correction;
+  CorrectionHistory pieceCorrection[2];  // the same by the placing of each side's other pieces
 };
 
 void clearMoveHistory(MoveHistory& h);
@@ -49,7 +50,7 @@ struct SearchThread;
 struct Board;
 
 // The static evaluation `raw` of the side to move corrected by what the search has learnt at this
-// pawn structure.
+// pawn structure and at these placings of either side's pieces.
 int correctedEval(const MoveHistory& h, const Board& board, int side, int raw);
 // A search of `depth` found `searched` where the corrected evaluation said `corrected`.
 void updateCorrection(MoveHistory& h, const Board& board, int side, int depth, int searched,
@@ -69,6 +70,9 @@ void updateCutoffStats(SearchThread& t, int ply, int side, Move best, uint8_t be
 // A quiet move searched again at full depth after its reduced search beat alpha: its
 // continuation entries learn whether the full search confirmed it.
 void updateAfterResearch(SearchThread& t, int ply, Move move, uint8_t piece, int bonus);
+
+// A table entry cut the node off with a quiet move: the move gains as if it had been searched.
+void rewardTableCutoff(SearchThread& t, int ply, int side, Move move, uint8_t piece, int depth);
 
 // A node where no move reached alpha: the quiet move that led to it was a good reply, so its
 // entries (seen from the parent, `ply` - 1) gain.

@@ -10,6 +10,9 @@ namespace {
 
 constexpr int64_t VICTIM_WEIGHT = 16;
 constexpr int64_t EVASION_CAPTURE_BONUS = 1 << 20;  // captures of the checker before king steps
+// A quiet move taking a piece of each kind (by kind code) out of a cheaper piece's attack; the
+// same comes off a move putting it into one. On the scale of the histories' sum.
+constexpr int64_t ESCAPE_BONUS[7] = {0, 0, 8000, 8000, 12000, 24000, 0};
 
 inline int64_t victimValue(Move m) {
   int64_t value = m.captured == EMPTY ? 0 : ExchangeValue[m.captured];
@@ -87,10 +90,14 @@ void MovePicker::scoreCaptures(int begin, int end) {
 }
 
 void MovePicker::scoreQuiets(int begin, int end) {
-  const int side = state.side;
+  const int side = state.side, them = side ^ 1;
   const PieceToHistory* one = t.stack(ply - 1)->continuation;
   const PieceToHistory* two = t.stack(ply - 2)->continuation;
   const PieceToHistory* four = t.stack(ply - 4)->continuation;
+  // The squares where a piece of each kind stands attacked by something cheaper.
+  const Bitboard byPawn = state.pawnAttacks[them];
+  const Bitboard byMinor = byPawn | state.knightAttacks[them] | state.bishopAttacks[them];
+  const Bitboard byRook = byMinor | state.rookAttacks[them];
   for (int i = begin; i < end; ++i) {
     const Move m = list.moves[i];
     const uint8_t piece = board.squares[m.from];
@@ -98,6 +105,16 @@ void MovePicker::scoreQuiets(int begin, int end) {
     if (one) score += 2 * (*one)[piece][m.to];
     if (two) score += (*two)[piece][m.to];
     if (four) score += (*four)[piece][m.to] / 2;
+    // A piece leaving such a square for a safe one goes early; one walking into it goes late.
+    const uint8_t kind = kindOf(piece);
+    const Bitboard threats = kind == QUEEN ? byRook : kind == ROOK ? byMinor
+                             : kind == KNIGHT || kind == BISHOP ? byPawn : 0;
+    const Bitboard from = Bitboard(1) << m.from, to = Bitboard(1) << m.to;
+    if (threats & from) {
+      if (!(threats & to)) score += ESCAPE_BONUS[kind];
+    } else if (threats & to) {
+      score -= ESCAPE_BONUS[kind];
+    }
     list.scores[i] = score;
   }
 }

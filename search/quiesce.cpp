@@ -67,6 +67,7 @@ int quiesce(SearchThread& t, int alpha, int beta, int ply, Board& board, PlyStat
   PlyState& childState = t.states[ply + 1];
   Move bestMove = NO_MOVE;
   const int futilityBase = standPat + QS_FUTILITY_MARGIN;
+  int quietEvasions = 0;
   for (Move move = picker.next(); !isNoMove(move); move = picker.next()) {
     if (!inCheck) {
       // Captures that cannot lift the score to alpha, and captures that lose material, wait.
@@ -76,6 +77,10 @@ int quiesce(SearchThread& t, int alpha, int beta, int ply, Board& board, PlyStat
         continue;
       }
       if (!isPromotionKind(move.kind) && staticExchange(board, state, move) < 0) continue;
+    } else if (!isTactical(move)) {
+      // Once a reply is known not to be mated, a few quiet evasions are enough to judge the check.
+      if (bestValue > -MATE_THRESHOLD && quietEvasions >= QS_QUIET_EVASIONS) continue;
+      ++quietEvasions;
     }
     prefetchPosition(keyAfterMove(board, state, move));
     StackEntry* here = t.stack(ply);

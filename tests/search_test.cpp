@@ -8,6 +8,8 @@
 #include "frontend/bench.h"
 #include "search/constants.h"
 #include "search/exchange.h"
+#include "search/movecheck.h"
+#include "search/picker.h"
 #include "search/tt.h"
 #include "tests/support.h"
 
@@ -166,6 +168,36 @@ TEST(SearchLimits, EveryPositionGetsALegalAnswer) {
     EXPECT_TRUE(legalIn(fen, r.best)) << fen << " played " << r.best;
     EXPECT_LT(std::abs(r.score), MATE_BASE + 1) << fen;
   }
+}
+
+// The pruning exemption of checking quiet moves against the child position itself: exact for
+// every quiet move of random and published positions, never a missed check for castling.
+TEST(QuietMoveChecks, AgreesWithTheMadeMove) {
+  std::mt19937 random(23);
+  std::vector<std::string> fens;
+  for (const PerftCase& c : loadPerftCases()) fens.push_back(c.fen);
+  for (int i = 0; i < 1500; ++i) fens.push_back(randomPosition(random, i % 3 == 0));
+  int checks = 0;
+  for (const std::string& fen : fens) {
+    Position p(fen);
+    MoveList list;
+    for (int i = 0, n = legalMoves(p.board, p.state, list); i < n; ++i) {
+      const Move m = list.moves[i];
+      if (isTactical(m)) continue;
+      Board child;
+      PlyState childState;
+      makeMove(m, p.board, child, p.state, childState);
+      const bool checked = kingAttacked(child, childState);
+      checks += checked;
+      if (m.kind == CASTLE_SHORT || m.kind == CASTLE_LONG) {
+        if (checked) EXPECT_TRUE(quietMoveChecks(p.board, p.state, m)) << fen;
+      } else {
+        EXPECT_EQ(quietMoveChecks(p.board, p.state, m), checked) << fen << " " << int(m.from)
+                                                                  << "-" << int(m.to);
+      }
+    }
+  }
+  EXPECT_GT(checks, 500);  // the positions hold checks of every kind to get wrong
 }
 
 }  // namespace
