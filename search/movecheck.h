@@ -1,5 +1,5 @@
 // Validation of moves that do not come from the generator (the table's moves, whose key may
-// collide with another position's).
+// collide with another position's), and whether a quiet move checks.
 #pragma once
 
 #include "board/bitops.h"
